@@ -261,6 +261,36 @@ TEST_F(PgStorageTest, ALostConnectionFailsTheCallInFlightAndTheNextOneWorks) {
   storage->Commit();
 }
 
+TEST_F(PgStorageTest, AnEmptyUriTakesTheServerFromThePgVariables) {
+  PreparePostgresDatabase(target_, DemoSeeding::kIfCreated);
+  // The test database's settings moved into PG* variables.
+  char* error = nullptr;
+  PQconninfoOption* options = PQconninfoParse(target_.conninfo.c_str(), &error);
+  ASSERT_NE(options, nullptr) << (error ? error : "");
+  std::vector<std::pair<std::string, std::string>> saved;
+  for (PQconninfoOption* o = options; o->keyword; ++o) {
+    if (!o->val || !o->envvar) continue;
+    const char* old = std::getenv(o->envvar);
+    saved.emplace_back(o->envvar, old ? old : "\x01");
+    setenv(o->envvar, o->val, 1);
+  }
+  PQconninfoFree(options);
+  PostgresTarget from_env = target_;
+  from_env.conninfo = "postgresql://";
+  std::string answered;
+  try {
+    RdmEstrutura rdm(OpenPostgresStorage(from_env));
+    std::vector<Variant> args{"FATO_VENDAS", false};
+    answered =
+        ValueOf(Rows(rdm.Invoke("GetTabelas", args)), "CDTABELADW", "FATO_VENDAS", "NMTABELADW");
+  } catch (const std::exception& e) {
+    answered = e.what();
+  }
+  for (auto& [name, value] : saved)
+    value == "\x01" ? unsetenv(name.c_str()) : setenv(name.c_str(), value.c_str(), 1);
+  EXPECT_EQ(answered, "Vendas");
+}
+
 TEST_F(PgStorageTest, UnreachableServerAndBadValuesFailWithAClearText) {
   try {
     OpenPostgresStorage({"postgresql://qmx:segredo@127.0.0.1:1/qmx?connect_timeout=2", "public"});
