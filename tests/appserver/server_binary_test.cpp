@@ -1,90 +1,15 @@
 // The qmx-server program itself: start on a fresh data folder, log lines,
 // clean shutdown on SIGTERM, and the command lines it refuses.
-#include <fcntl.h>
-#include <poll.h>
 #include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <chrono>
 #include <fstream>
 
 #include "net/socket_connection.h"
 #include "rdm_fixture.h"
+#include "server_process.h"
 
 namespace appserver::testing {
 namespace {
-
-// qmx-server run as a child with its standard error read through a pipe.
-class ServerProcess {
- public:
-  ServerProcess(std::vector<std::string> args, const std::string& data_home) {
-    int fds[2];
-    if (pipe(fds) != 0) return;
-    pid_ = fork();
-    if (pid_ == 0) {
-      dup2(fds[1], 1);
-      dup2(fds[1], 2);
-      close(fds[0]);
-      close(fds[1]);
-      setenv("XDG_DATA_HOME", data_home.c_str(), 1);
-      std::vector<char*> argv{const_cast<char*>(QMX_SERVER_BINARY)};
-      for (std::string& a : args) argv.push_back(a.data());
-      argv.push_back(nullptr);
-      execv(QMX_SERVER_BINARY, argv.data());
-      _exit(127);
-    }
-    close(fds[1]);
-    err_ = fds[0];
-  }
-  ~ServerProcess() {
-    if (pid_ > 0 && !exited_) {
-      kill(pid_, SIGKILL);
-      waitpid(pid_, nullptr, 0);
-    }
-    if (err_ >= 0) close(err_);
-  }
-
-  // Reads standard error until `text` shows up or `ms` pass.
-  bool WaitFor(const std::string& text, int ms = 5000) {
-    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (log_.find(text) == std::string::npos) {
-      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-          end - std::chrono::steady_clock::now());
-      if (left.count() <= 0) return false;
-      pollfd p{err_, POLLIN, 0};
-      if (poll(&p, 1, static_cast<int>(left.count())) <= 0) return false;
-      char buf[512];
-      ssize_t n = read(err_, buf, sizeof buf);
-      if (n <= 0) return log_.find(text) != std::string::npos;
-      log_.append(buf, static_cast<size_t>(n));
-    }
-    return true;
-  }
-  uint16_t Port() {
-    if (!WaitFor("escutando em 127.0.0.1:")) return 0;
-    size_t at = log_.find("escutando em 127.0.0.1:") + 23;
-    return static_cast<uint16_t>(std::stoi(log_.substr(at)));
-  }
-  int Terminate(int signal_number) {
-    kill(pid_, signal_number);
-    return Wait();
-  }
-  int Wait() {
-    int status = 0;
-    waitpid(pid_, &status, 0);
-    exited_ = true;
-    WaitFor("\x01", 200);  // drain what is left
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  }
-  const std::string& Log() const { return log_; }
-
- private:
-  pid_t pid_ = -1;
-  int err_ = -1;
-  bool exited_ = false;
-  std::string log_;
-};
 
 std::unique_ptr<net::TSocketConnection> Connect(uint16_t port) {
   auto c = std::make_unique<net::TSocketConnection>(nullptr);
@@ -135,7 +60,8 @@ TEST(ServerBinary, RefusesWhatItCannotDoWithAClearMessage) {
     std::vector<std::string> args;
     const char* says;
   } cases[] = {
-      {{"--db", "postgresql://localhost/qmx"}, "PostgreSQL"},
+      {{"--db", "postgresql://qmx:segredo@127.0.0.1:1/qmx"},
+       "Não foi possível conectar ao banco de dados PostgreSQL 127.0.0.1:1/qmx"},
       {{"--listen", "10.1.2.3:2160"}, "--allow-remote"},
       {{"--listen", "sem-porta"}, "ADDR:PORTA"},
       {{"--log-level", "verbose"}, "log-level"},
@@ -148,6 +74,7 @@ TEST(ServerBinary, RefusesWhatItCannotDoWithAClearMessage) {
     ServerProcess p(c.args, home.path());
     EXPECT_NE(p.Wait(), 0) << c.says;
     EXPECT_NE(p.Log().find(c.says), std::string::npos) << p.Log();
+    EXPECT_EQ(p.Log().find("segredo"), std::string::npos) << p.Log();  // no password in logs
   }
   EXPECT_FALSE(std::filesystem::exists(home.path() + "/qmx"));
 }
