@@ -12,6 +12,7 @@
 #include "appserver/database/database.h"
 #include "appserver/rules/codes.h"
 #include "appserver/rules/refusal.h"
+#include "appserver/storage/postgres/pg_pool.h"
 #include "appserver/storage/postgres/pg_storage.h"
 #include "rdm_fixture.h"
 
@@ -275,6 +276,44 @@ TEST_F(PgStorageTest, ALostConnectionFailsTheCallInFlightAndTheNextOneWorks) {
   storage->Commit();
 }
 
+TEST_F(PgStorageTest, ACommitCutByAnEndedSessionIsReportedAsOfUnknownOutcome) {
+  PreparePostgresDatabase(target_, DemoSeeding::kNever);
+  auto pool = OpenPostgresPool(target_, 2);
+  // Between the last statement and COMMIT, the session's server process is
+  // ended from another connection, and gone before COMMIT is sent.
+  bool cut = true;
+  pool->SetBeforeCommit([&](int pid) {
+    if (!cut) return;
+    const std::string gone = PostgresScalar(
+        target_.conninfo, "SELECT pg_terminate_backend(" + std::to_string(pid) + ")");
+    ASSERT_EQ(gone, "t");
+    for (int i = 0; i < 500 && PostgresScalar(target_.conninfo,
+                                              "SELECT count(*) FROM pg_stat_activity WHERE pid = " +
+                                                  std::to_string(pid)) != "0";
+         ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  });
+  auto s = OpenPostgresStorage(pool, target_);
+  {
+    Transaction tx(*s, TransactionKind::kWrite);
+    s->Insert(Entity::kDimension, {"00001", "Cliente"});
+    try {
+      tx.Commit();
+      ADD_FAILURE() << "a commit on an ended session succeeded";
+    } catch (const StorageError& e) {
+      EXPECT_EQ(e.Message(), kUnknownOutcomeText);
+      EXPECT_NE(e.Detail().find("COMMIT"), std::string::npos) << e.Detail();
+    }
+  }
+  // The pool dropped the lost connection: the next call works, and a reload
+  // tells what became of the change (here it never reached the database).
+  cut = false;
+  s->Begin(TransactionKind::kRead);
+  EXPECT_TRUE(s->Select(Entity::kDimension).empty());
+  s->Commit();
+  EXPECT_LE(pool->OpenCount(), 2);
+}
+
 TEST_F(PgStorageTest, AnEmptyUriTakesTheServerFromThePgVariables) {
   PreparePostgresDatabase(target_, DemoSeeding::kIfCreated);
   // The test database's settings moved into PG* variables.
@@ -310,9 +349,12 @@ TEST_F(PgStorageTest, UnreachableServerAndBadValuesFailWithAClearText) {
     OpenPostgresStorage({"postgresql://qmx:segredo@127.0.0.1:1/qmx?connect_timeout=2", "public"});
     ADD_FAILURE() << "connected to nothing";
   } catch (const StorageError& e) {
-    EXPECT_NE(e.Message().find("Não foi possível conectar"), std::string::npos) << e.Message();
-    EXPECT_NE(e.Message().find("127.0.0.1:1/qmx"), std::string::npos) << e.Message();
-    EXPECT_EQ(e.Message().find("segredo"), std::string::npos) << e.Message();
+    // The client reads a plain text; where the database is, and why it
+    // failed, is for the server's log alone (and never the password).
+    EXPECT_EQ(e.Message(), kUnavailableText);
+    EXPECT_NE(e.Detail().find("Não foi possível conectar"), std::string::npos) << e.Detail();
+    EXPECT_NE(e.Detail().find("127.0.0.1:1/qmx"), std::string::npos) << e.Detail();
+    EXPECT_EQ(e.Detail().find("segredo"), std::string::npos) << e.Detail();
   }
   PreparePostgresDatabase(target_, DemoSeeding::kNever);
   auto s = Open();
